@@ -139,9 +139,15 @@ TEST_F(SettingsTest, NetworkModeIsStoredAndChosenForTheNextStart) {
         click(dialog, "btnOk");
         EXPECT_TRUE(dialog.isVisible());
         dialog.findChild<QLineEdit*>("edPort")->setText("");
+        dialog.findChild<QLineEdit*>("edAddress")->setText("postgresql://kv:secret@db.school");
+        click(dialog, "btnOk");
+        dialog.findChild<QLineEdit*>("edAddress")->setText(" db.school ");
         click(dialog, "btnOk");
     });
     prompts.expectInform("Порт - целое число от 1 до 65535 (пусто - 5432)");
+    prompts.expectInform(
+        "Пароль в настройках не хранится: уберите его из адреса и укажите в "
+        "файле ~/.pgpass или в переменной PGPASSWORD");
     prompts.runModal(settings);
     EXPECT_TRUE(prompts.finished());
     QFile written(folderFile(kSettingsFileName));
@@ -168,6 +174,8 @@ TEST_F(SettingsTest, NetworkModeIsStoredAndChosenForTheNextStart) {
                          ReadNetworkSettings(written.fileName()));
         EXPECT_EQ(server ? server->address + ":" + server->port : "файл", expected) << text.data();
     }
+    EXPECT_EQ(ShownAddress("postgresql://kv:secret@db/kv?password=x&sslmode=require"),
+              "postgresql://kv@db/kv?sslmode=require");
     EXPECT_EQ(ParseStartOptions({"--server"}, {}, "db").error,
               "После --server не указан адрес сервера");
 }
