@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
 #include "AppTest.h"
+#include "app/DataFolder.h"
 #include "app/MainWindow.h"
+#include "app/NetworkSettings.h"
 #include "app/Settings.h"
 #include "support/GuiTest.h"
 #include "support/ScriptedPrompts.h"
@@ -30,9 +34,9 @@ TEST_F(SettingsTest, OkStoresBothSettingsAndAnnouncesTheFontSize) {
         EXPECT_TRUE(dialog.findChild<QCheckBox*>("chbAutoSplitName")->isChecked());
         EXPECT_EQ(dialog.findChild<QCheckBox*>("chbAutoSplitName")->text(),
                   "автоматически разносить ФИО");
-        // The network connection is shown but has no function.
-        EXPECT_TRUE(dialog.findChild<QCheckBox*>("chbNetworkMode")->isChecked());
-        EXPECT_FALSE(dialog.findChild<QCheckBox*>("chbNetworkMode")->isEnabled());
+        // A settings file without the network keys: the file mode, its fields idle.
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("chbNetworkMode")->isChecked());
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>("chbNetworkMode")->isEnabled());
         EXPECT_FALSE(dialog.findChild<QLineEdit*>("edAddress")->isEnabled());
         EXPECT_FALSE(dialog.findChild<QLineEdit*>("edPort")->isEnabled());
         dialog.findChild<QLineEdit*>("edFontSize")->setText("14");
@@ -120,6 +124,60 @@ TEST_F(SettingsTest, UnsetFontSizeStartsFromTheDialogsOwn) {
     });
     prompts.runModal(settings);
     EXPECT_EQ(kvalorRoot().FontSize(), settings.font().pointSize());
+}
+
+TEST_F(SettingsTest, NetworkModeIsStoredAndChosenForTheNextStart) {
+    TfmSetting settings;
+    ScriptedPrompts prompts;
+    // A port that is none is refused; then the mode is stored, without any password.
+    prompts.expectModal<TfmSetting>([](TfmSetting& dialog) {
+        EXPECT_FALSE(dialog.findChild<QLabel*>("lblNextStart")->text().isEmpty());
+        dialog.findChild<QCheckBox*>("chbNetworkMode")->setChecked(true);
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>("edPort")->isEnabled());
+        dialog.findChild<QLineEdit*>("edAddress")->setText(" db.school ");
+        dialog.findChild<QLineEdit*>("edPort")->setText("70000");
+        click(dialog, "btnOk");
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.findChild<QLineEdit*>("edPort")->setText("");
+        dialog.findChild<QLineEdit*>("edAddress")->setText("postgresql://kv:secret@db.school");
+        click(dialog, "btnOk");
+        dialog.findChild<QLineEdit*>("edAddress")->setText(" db.school ");
+        click(dialog, "btnOk");
+    });
+    prompts.expectInform("Порт - целое число от 1 до 65535 (пусто - 5432)");
+    prompts.expectInform(
+        "Пароль в настройках не хранится: уберите его из адреса и укажите в "
+        "файле ~/.pgpass или в переменной PGPASSWORD");
+    prompts.runModal(settings);
+    EXPECT_TRUE(prompts.finished());
+    QFile written(folderFile(kSettingsFileName));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "[Network]\nAddress=db.school\nEnabled=true\nPort=\n");
+    written.close();
+
+    // --server, else KVALOR_SERVER, else the settings file when its mode is on.
+    const std::vector<std::tuple<QByteArray, QStringList, QString, QString>> cases = {
+        {"[Setting]\nFormFont=12\n", {}, {}, "файл"},
+        {"[Network]\nEnabled=false\nAddress=db\nPort=6000\n", {}, {}, "файл"},
+        {"[Network]\nEnabled=true\nAddress=db\nPort=6000\n", {}, {}, "db:6000"},
+        {"[Network]\nEnabled=true\n", {}, {}, ":"},
+        {"[Network]\nEnabled=true\nAddress=db\n", {}, "10.0.0.5", "10.0.0.5:"},
+        {"", {"--server", "postgresql://a@db/kv"}, "10.0.0.5", "postgresql://a@db/kv:"},
+        {"[Network]\nEnabled=false\n", {"--server=db2"}, {}, "db2:"},
+    };
+    for (const auto& [text, arguments, environment, expected] : cases) {
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(text);
+        written.close();
+        const std::optional<ServerAddress> server =
+            ChooseServer(ParseStartOptions(arguments, {}, environment).server,
+                         ReadNetworkSettings(written.fileName()));
+        EXPECT_EQ(server ? server->address + ":" + server->port : "файл", expected) << text.data();
+    }
+    EXPECT_EQ(ShownAddress("postgresql://kv:secret@db/kv?password=x&sslmode=require"),
+              "postgresql://kv@db/kv?sslmode=require");
+    EXPECT_EQ(ParseStartOptions({"--server"}, {}, "db").error,
+              "После --server не указан адрес сервера");
 }
 
 }  // namespace
