@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
